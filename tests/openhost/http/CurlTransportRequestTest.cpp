@@ -19,8 +19,7 @@ protected:
     {
         Fetch fetch(url, method);
         const bool sent = fetch.Send();
-        if (sent)
-        {
+        if (sent) {
             fetch.Request().Cancel();
             Complete(fetch);
         }
@@ -52,8 +51,8 @@ RawServer::Script Redirecting(std::map<std::string, std::string> targets, std::s
 
 TEST_F(CurlTransportRequest, PlainHttpGoesToLoopbackOnly)
 {
-    for (const std::string url : {"http://127.0.0.1:9/", "http://127.1.2.3:9/", "http://[::1]:9/", "http://localhost:9/",
-                                  "http://LocalHost:9", "HTTP://127.0.0.1:9/"})
+    for (const std::string url : {"http://127.0.0.1:9/", "http://127.1.2.3:9/", "http://[::1]:9/",
+                                  "http://localhost:9/", "http://LocalHost:9", "HTTP://127.0.0.1:9/"})
         EXPECT_TRUE(IsAccepted(url)) << url;
     for (const std::string url :
          {"http://192.0.2.1/", "http://10.0.0.1/", "http://0.0.0.0/", "http://128.0.0.1/", "http://[2001:db8::1]/",
@@ -78,19 +77,36 @@ TEST_F(CurlTransportRequest, HttpsGoesAnywhere)
 
 TEST_F(CurlTransportRequest, OtherSchemesAreRefused)
 {
-    for (const std::string url : {"file:///etc/passwd", "ftp://127.0.0.1/", "gopher://127.0.0.1/", "data:text/plain,abc",
-                                  "ws://127.0.0.1/", "javascript:alert(1)", "unheard-of://127.0.0.1/"})
+    for (const std::string url :
+         {"file:///etc/passwd", "ftp://127.0.0.1/", "gopher://127.0.0.1/", "data:text/plain,abc", "ws://127.0.0.1/",
+          "javascript:alert(1)", "unheard-of://127.0.0.1/"})
         EXPECT_FALSE(IsAccepted(url)) << url;
 }
 
 TEST_F(CurlTransportRequest, MalformedAddressesAreRefused)
 {
-    for (const std::string url :
-         {"", "/", "127.0.0.1:9/", "localhost", "http://", "http:///", "http://:9/", "http://127.0.0.1:99999/",
-          "http://127.0.0.1:abc/", "http://user@127.0.0.1:9/", "http://user:word@127.0.0.1:9/", "http://:@127.0.0.1:9/",
-          "http://127.0.0.1:9/a b", " http://127.0.0.1:9/", "http://127.0.0.1:9/ ", "http://127.0.0.1:9/\t",
-          "http://127.0.0.1:9/\r\nX-Injected: 1", "http://127.0.0.1:9/\x7F", "http://127.0.0.1\\@192.0.2.1/",
-          "http://[::1/", "http://[]/", "http://127.0.0.1:9/\x01"})
+    for (const std::string url : {"",
+                                  "/",
+                                  "127.0.0.1:9/",
+                                  "localhost",
+                                  "http://",
+                                  "http:///",
+                                  "http://:9/",
+                                  "http://127.0.0.1:99999/",
+                                  "http://127.0.0.1:abc/",
+                                  "http://user@127.0.0.1:9/",
+                                  "http://user:word@127.0.0.1:9/",
+                                  "http://:@127.0.0.1:9/",
+                                  "http://127.0.0.1:9/a b",
+                                  " http://127.0.0.1:9/",
+                                  "http://127.0.0.1:9/ ",
+                                  "http://127.0.0.1:9/\t",
+                                  "http://127.0.0.1:9/\r\nX-Injected: 1",
+                                  "http://127.0.0.1:9/\x7F",
+                                  "http://127.0.0.1\\@192.0.2.1/",
+                                  "http://[::1/",
+                                  "http://[]/",
+                                  "http://127.0.0.1:9/\x01"})
         EXPECT_FALSE(IsAccepted(url)) << url;
 }
 
@@ -103,12 +119,16 @@ TEST_F(CurlTransportRequest, MethodsAreTokens)
 
 TEST_F(CurlTransportRequest, HeadersThatWouldAddALineAreRefused)
 {
-    const std::vector<std::pair<std::string, std::string>> headers = {
-        {"X-A", "1\r\nX-Injected: 1"}, {"X-A", "1\n"}, {"X-A", "\r"}, {"X-A", std::string("\x01")},
-        {"X-A\r\nX-Injected", "1"},   {"X A", "1"},   {"X-A:", "1"}, {"", "1"},
-        {"X-\xC3\xA4", "1"}};
-    for (const auto& [name, value] : headers)
-    {
+    const std::vector<std::pair<std::string, std::string>> headers = {{"X-A", "1\r\nX-Injected: 1"},
+                                                                      {"X-A", "1\n"},
+                                                                      {"X-A", "\r"},
+                                                                      {"X-A", std::string("\x01")},
+                                                                      {"X-A\r\nX-Injected", "1"},
+                                                                      {"X A", "1"},
+                                                                      {"X-A:", "1"},
+                                                                      {"", "1"},
+                                                                      {"X-\xC3\xA4", "1"}};
+    for (const auto& [name, value] : headers) {
         Fetch fetch("http://127.0.0.1:9/");
         fetch.With(name, value);
         EXPECT_FALSE(fetch.Send()) << name << value;
@@ -202,8 +222,7 @@ TEST_F(CurlTransportRequest, ABodyIsSentWithItsLength)
     };
     RawServer server(RawServer::Answering([](const std::string&) { return Reply(""); }));
     for (const std::string method : {"POST", "PUT"})
-        for (const std::string& body : {std::string(), std::string("a\0b", 3), std::string(3'000'000, 'x')})
-        {
+        for (const std::string& body : {std::string(), std::string("a\0b", 3), std::string(3'000'000, 'x')}) {
             Listener listener;
             const auto transfer = HttpTransport::Current().Start(
                 {.method = method, .url = server.Url(), .headers = {}, .body = body}, listener);
@@ -211,8 +230,8 @@ TEST_F(CurlTransportRequest, ABodyIsSentWithItsLength)
             Loop().RunUntil([&] { return listener.ended.has_value(); }, 60s);
             EXPECT_EQ(TransferEnd::Finished, listener.ended);
             const std::string request = server.Requests().back();
-            EXPECT_THAT(request.substr(0, 300), AllOf(StartsWith(method + " / "), Not(HasSubstr("Expect")),
-                                                      Not(HasSubstr("Content-Type"))));
+            EXPECT_THAT(request.substr(0, 300),
+                        AllOf(StartsWith(method + " / "), Not(HasSubstr("Expect")), Not(HasSubstr("Content-Type"))));
             EXPECT_TRUE(request.ends_with("\r\n\r\n" + body));
         }
 }
@@ -220,8 +239,7 @@ TEST_F(CurlTransportRequest, ABodyIsSentWithItsLength)
 TEST_F(CurlTransportRequest, OneTransferAfterTheOtherUsesTheSameConnection)
 {
     RawServer server(RawServer::Answering([](const std::string& request) { return Reply(PathOf(request)); }));
-    for (const std::string path : {"/a", "/b", "/c"})
-    {
+    for (const std::string path : {"/a", "/b", "/c"}) {
         Fetch fetch(server.Url(path));
         RunWhole(fetch);
         EXPECT_EQ(path, fetch->body);
@@ -232,8 +250,7 @@ TEST_F(CurlTransportRequest, OneTransferAfterTheOtherUsesTheSameConnection)
 TEST_F(CurlTransportRequest, AKeptConnectionThatTheServerClosedIsReplaced)
 {
     RawServer server(RawServer::Once(Reply("abc")));
-    for (int count = 0; count < 3; ++count)
-    {
+    for (int count = 0; count < 3; ++count) {
         Fetch fetch(server.Url());
         RunWhole(fetch);
         EXPECT_EQ(ZALHttpStatusFinished, fetch->status);
@@ -246,9 +263,8 @@ TEST_F(CurlTransportRequest, AKeptConnectionThatTheServerClosedIsReplaced)
 
 TEST_F(CurlTransportRequest, FollowsEachKindOfRedirectAndDeliversTheFinalReplyOnly)
 {
-    for (const std::string status : {"301 Moved Permanently", "302 Found", "303 See Other", "307 Temporary Redirect",
-                                     "308 Permanent Redirect"})
-    {
+    for (const std::string status :
+         {"301 Moved Permanently", "302 Found", "303 See Other", "307 Temporary Redirect", "308 Permanent Redirect"}) {
         RawServer server(Redirecting({{"/a", "/b?c=d"}}, status));
         Fetch fetch(server.Url("/a"));
         fetch.With("Accept", "*/*");
@@ -283,11 +299,12 @@ TEST_F(CurlTransportRequest, FollowsToAnotherServerOnLoopbackWithoutTheSecretsOf
 
 TEST_F(CurlTransportRequest, APostBecomesAGetWhereBrowsersDoSo)
 {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"301 Moved Permanently", "GET"}, {"302 Found", "GET"},           {"303 See Other", "GET"},
-        {"307 Temporary Redirect", "POST"}, {"308 Permanent Redirect", "POST"}};
-    for (const auto& [status, method] : cases)
-    {
+    const std::vector<std::pair<std::string, std::string>> cases = {{"301 Moved Permanently", "GET"},
+                                                                    {"302 Found", "GET"},
+                                                                    {"303 See Other", "GET"},
+                                                                    {"307 Temporary Redirect", "POST"},
+                                                                    {"308 Permanent Redirect", "POST"}};
+    for (const auto& [status, method] : cases) {
         RawServer server(Redirecting({{"/a", "/b"}}, status));
         Fetch fetch(server.Url("/a"), "POST");
         RunWhole(fetch);
@@ -319,8 +336,7 @@ TEST_F(CurlTransportRequest, AsManyRedirectsAsTheLimitAreFollowed)
 TEST_F(CurlTransportRequest, ARedirectToAnotherSchemeFails)
 {
     for (const std::string target : {"https://127.0.0.1:9/", "ftp://127.0.0.1:9/", "file:///etc/passwd",
-                                     "gopher://127.0.0.1:9/", "data:,abc", "javascript:alert(1)"})
-    {
+                                     "gopher://127.0.0.1:9/", "data:,abc", "javascript:alert(1)"}) {
         RawServer server(Redirecting({{"/a", target}}));
         Fetch fetch(server.Url("/a"));
         RunWhole(fetch);
@@ -347,14 +363,15 @@ TEST_F(CurlTransportRequest, ARedirectFromHttpsToHttpFails)
 
 TEST_F(CurlTransportRequest, ARedirectOffLoopbackOrWithAUserNameFails)
 {
-    for (const std::string target : {"http://192.0.2.1/", "//192.0.2.1/", "http://catalogue.example/",
-                                     "http://user@127.0.0.1:9/", "//user:word@127.0.0.1:9/", "http://[::ffff:127.0.0.1]:9/"})
-    {
+    for (const std::string target :
+         {"http://192.0.2.1/", "//192.0.2.1/", "http://catalogue.example/", "http://user@127.0.0.1:9/",
+          "//user:word@127.0.0.1:9/", "http://[::ffff:127.0.0.1]:9/"}) {
         RawServer server(Redirecting({{"/a", target}}));
         Fetch fetch(server.Url("/a"));
         RunWhole(fetch);
         EXPECT_EQ("c", fetch->calls) << target;
         EXPECT_EQ(ZALHttpStatusFailed, fetch->status) << target;
+        EXPECT_THAT(Journalled("transfer")["error"].get<std::string>(), HasSubstr("not allowed")) << target;
     }
 }
 
@@ -380,14 +397,12 @@ TEST_F(CurlTransportRequest, ALocationWithoutARedirectCodeIsAHeader)
 TEST_F(CurlTransportRequest, AnEndlessBodyOfARedirectIsLeftBehind)
 {
     RawServer server([](RawServer::Connection& connection) {
-        if (PathOf(connection.ReadRequest()) == "/b")
-        {
+        if (PathOf(connection.ReadRequest()) == "/b") {
             connection.Send(Reply("end"));
             return;
         }
         connection.Send("HTTP/1.1 302 Found\r\nLocation: /b\r\n\r\n");
-        while (connection.Send(std::string(10'000, 'a')))
-        {
+        while (connection.Send(std::string(10'000, 'a'))) {
         }
     });
     Fetch fetch(server.Url("/a"));
